@@ -140,6 +140,7 @@ class CFEGameLink {
   void ReadSettings(CBlock* block, std::int32_t quiet);
   void ApplyBrightness(std::int32_t offset);
   void ApplyAudioVolumes();
+  // The player's choice of mode `value` of this screen: its index and its size.
   void WriteResolutionIdx(std::int32_t value);
   void WriteVideoQuality(std::int32_t value);
   void WriteAntialiasingIdx(std::int32_t value);
@@ -179,6 +180,9 @@ class CFEGameLink {
   std::int32_t SupportedMultisampleAtOrBelow(std::int32_t type) const;
   // Display modes the resolution choice runs over (up to 1600 x 1200 for classes 0 and 1).
   std::int32_t ModeCount() const;
+  // The size the player chose: the stored size, else the size of ResolutionIdx on this
+  // screen; false when neither is known.
+  bool ChosenResolution(std::uint32_t* width, std::uint32_t* height) const;
   void InitVideoOptions(CFrontEnd* engine);
   void StepResolution(CFrontEnd* engine, std::int32_t step);
   void StepMultisample(CFrontEnd* engine, std::int32_t step);
@@ -330,6 +334,11 @@ class CFEGameLink {
   std::int32_t AppliedDisplayType = 0;
   std::int32_t AspectMode = 0;  // 0 automatic, 1 the 4:3 picture, 2 the wide picture
   std::int32_t ResolutionIdx = 0;
+  // The size the player chose ("ResolutionWidth" and "ResolutionHeight" of the settings,
+  // written with ResolutionIdx): the index names a mode of one screen's list, which a smaller
+  // screen lacks or orders otherwise. 0 x 0 when the file holds none (an older file).
+  std::uint32_t ResolutionWidth = 0;
+  std::uint32_t ResolutionHeight = 0;
   std::int32_t AntialiasingIdx = 0;
   std::int32_t BitDepthIdx = 0;
   std::int32_t VideoQuality = 200;  // replaced by the file or the first-run rule

@@ -7,6 +7,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/LineTokens.h"
 #include "FEGameLink/SettingsWriteReport.h"
+#include "FEGameLink/VideoModes.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -254,6 +255,13 @@ void CFEGameLink::ReadSettings(CBlock* block, std::int32_t quiet) {
     // -1 is "not chosen yet"; the options screens bound the top by the modes the display has.
     if (readInt(video, "ResolutionIdx", &ResolutionIdx, "missing resolutionidx", true, quiet))
       ResolutionIdx = clampReported("ResolutionIdx", ResolutionIdx, -1, INT32_MAX);
+    // Optional: a file from before the size was stored beside the index has none.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const bool sized = video->parseInt("ResolutionWidth", &width) && video->parseInt("ResolutionHeight", &height) &&
+                       width > 0 && height > 0;
+    ResolutionWidth = sized ? static_cast<std::uint32_t>(width) : 0;
+    ResolutionHeight = sized ? static_cast<std::uint32_t>(height) : 0;
     if (readInt(video, "AntialiasingIdx", &AntialiasingIdx, "missing antialiasingidx", true, quiet))
       AntialiasingIdx = clampReported("AntialiasingIdx", AntialiasingIdx, 0, static_cast<std::int32_t>(MULTISAMPLE_TYPES) - 1);
     std::int32_t quality = -1;
@@ -364,6 +372,15 @@ void CFEGameLink::ApplyAudioVolumes() {
 void CFEGameLink::WriteResolutionIdx(std::int32_t value) {
   ResolutionIdx = value;
   setVideoKey(FELinkBlock, "ResolutionIdx", value);
+  if (value < 0 || value >= ModeCount()) return;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  videoModes().modeSize(value, &width, &height);
+  if (width == 0 || height == 0) return;
+  ResolutionWidth = width;
+  ResolutionHeight = height;
+  setVideoKey(FELinkBlock, "ResolutionWidth", static_cast<std::int32_t>(width));
+  setVideoKey(FELinkBlock, "ResolutionHeight", static_cast<std::int32_t>(height));
 }
 
 void CFEGameLink::WriteVideoQuality(std::int32_t value) {

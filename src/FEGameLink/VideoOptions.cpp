@@ -119,7 +119,10 @@ void CFEGameLink::InitVideoOptions(CFrontEnd* engine) {
     FirstRunVideoDefaults = true;
   } else {
     FirstRunVideoDefaults = false;
-    if (ResolutionIdx >= ModeCount() || ResolutionIdx < 0) WriteResolutionIdx(0);
+    // A size this screen does not list (chosen on a larger one) stays the player's: shown as
+    // it is and kept in the settings. Only an index with no size beside it falls back.
+    const bool sized = ResolutionWidth != 0 && ResolutionHeight != 0;
+    if ((ResolutionIdx >= ModeCount() || ResolutionIdx < 0) && !sized) WriteResolutionIdx(0);
     WriteAntialiasingIdx(SupportedMultisampleAtOrBelow(AntialiasingIdx));
   }
   ShowResolution(engine);
@@ -127,10 +130,23 @@ void CFEGameLink::InitVideoOptions(CFrontEnd* engine) {
   ShowVideoQuality(engine);
 }
 
+bool CFEGameLink::ChosenResolution(std::uint32_t* width, std::uint32_t* height) const {
+  if (ResolutionWidth != 0 && ResolutionHeight != 0) {
+    *width = ResolutionWidth;
+    *height = ResolutionHeight;
+    return true;
+  }
+  if (ResolutionIdx < 0 || ResolutionIdx >= ModeCount()) return false;
+  g_modes.modeSize(ResolutionIdx, width, height);
+  return true;
+}
+
+// The player's size, not the window's: a start on a smaller screen opens a smaller window
+// for that start only.
 void CFEGameLink::ShowResolution(CFrontEnd* engine) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  g_modes.modeSize(ResolutionIdx, &width, &height);
+  if (!ChosenResolution(&width, &height)) g_modes.modeSize(0, &width, &height);
   char text[32];
   std::snprintf(text, sizeof text, "%u X %u", width, height);
   setElementText(engine, videoElement(engine, Options.video, Options.resolutionChoice), text);
@@ -163,9 +179,10 @@ void CFEGameLink::ChangeDisplayMode(CFrontEnd* engine, std::int32_t direction) {
 void CFEGameLink::StepResolution(CFrontEnd* engine, std::int32_t step) {
   const std::int32_t count = ModeCount();
   if (count <= 0) return;
-  ResolutionIdx += step;
-  if (ResolutionIdx < 0) ResolutionIdx = count - 1;
-  else if (ResolutionIdx >= count) ResolutionIdx = 0;
+  std::int32_t next = ResolutionIdx + step;
+  if (next < 0) next = count - 1;
+  else if (next >= count) next = 0;
+  WriteResolutionIdx(next);  // the index and its size, which the screen shows
   ShowResolution(engine);
   ChangeDisplayMode(engine, -1);
   std::uint32_t width = 0;
@@ -173,7 +190,6 @@ void CFEGameLink::StepResolution(CFrontEnd* engine, std::int32_t step) {
   g_modes.modeSize(ResolutionIdx, &width, &height);
   getProjData()->ScreenX = static_cast<std::int32_t>(width);
   getProjData()->ScreenY = static_cast<std::int32_t>(height);
-  WriteResolutionIdx(ResolutionIdx);
   SaveSettings();
 }
 

@@ -469,6 +469,50 @@ TEST_F(OptionsScreensTest, MultisampleStepsSkipUnsupportedTypesAndWrap) {
   }
 }
 
+// The player chooses 1024 x 768 on a large screen; a later start on a small one opens a smaller
+// window for that start, and the options screen still shows the player's size, which the
+// settings keep until the player chooses another.
+TEST_F(OptionsScreensTest, TheVideoOptionsShowThePlayersSizeAfterASmallerStart) {
+  struct Case {
+    const char* screen;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // the small screen's list
+    std::int32_t startMode;                                      // the window this start opened
+  };
+  const Case cases[] = {
+      {"without the size", {{640, 480}, {800, 600}}, 0},
+      {"with the size, the window stepped down", {{640, 480}, {800, 600}, {1024, 768}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    g_modes = FakeModes{};
+    link->GraphicsClass = 4;
+    link->ResolutionIdx = 0;
+    link->SetupOptionsScreens(&fe);
+    press("Video", "ResolutionButton", FE_RIGHT);
+    press("Video", "ResolutionButton", FE_RIGHT);
+    ASSERT_STREQ(element("Video", "ResolutionChoice")->AsText()->Atom.Text[0].c_str(), "1024 X 768");
+
+    g_modes.sizes = c.sizes;
+    link->LoadSettingsFiles(0);
+    link->ResolutionIdx = c.startMode;  // as a start that stepped its window down leaves it
+    link->SetupOptionsScreens(&fe);
+    EXPECT_STREQ(element("Video", "ResolutionChoice")->AsText()->Atom.Text[0].c_str(), "1024 X 768");
+    ASSERT_TRUE(link->SaveSettings());
+    link->LoadSettingsFiles(0);
+    std::uint32_t width = 0, height = 0;
+    EXPECT_TRUE(link->ChosenResolution(&width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1024u, 768u));
+
+    // A choice on the small screen is the player's new size.
+    link->SetupOptionsScreens(&fe);
+    press("Video", "ResolutionButton", FE_LEFT);
+    EXPECT_STREQ(element("Video", "ResolutionChoice")->AsText()->Atom.Text[0].c_str(), "800 X 600");
+    link->LoadSettingsFiles(0);
+    EXPECT_TRUE(link->ChosenResolution(&width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(800u, 600u));
+  }
+}
+
 TEST_F(OptionsScreensTest, TheQualityToggles) {
   link->ResolutionIdx = 0;
   link->VideoQuality = 0;

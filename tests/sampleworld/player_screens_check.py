@@ -5,6 +5,10 @@ assembles (the files `make run` plays):
 - no front-end screen shows a stand-in where words or a picture belong ("[won]", a bracketed
   word, "Weapon 3a"), and the mission-over screen's result is a picture with something drawn
   in each of its states;
+- the logo movie played after every win shows the game's name on the menus' colour;
+- the words shown on a framed panel (a question, an alert) lie clear of its frame as the panel
+  is stretched, and the front end's pictures are squares of a power of two (the only ones the
+  render core draws);
 - the armoury names every weapon, each name once, the machine's own weapons by the names the
   HUD gives them, and the new-weapon screen by the same names;
 - each loading screen names its mission as the mission list does, and the mission list marks
@@ -137,6 +141,179 @@ def check_result_picture(game):
                     if rows[y][x][3] > 128)
         if drawn < 20:
             fail("the mission-over picture's state %d shows %d pixels: nothing to see" % (state, drawn))
+
+
+# ---- the logo movie ----
+
+GAME_NAME = "QUARNEL"   # the title's words
+LOGO_MOVIE = os.path.join("data", "frontend", "cgplayed_01.wmv")
+
+
+def avi_frames(path):
+    """(width, height, frames as rows of (r, g, b) from the top) of an uncompressed AVI of
+    8-bit (paletted) or 24-bit frames."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"AVI ":
+        raise ValueError("%s is not an AVI" % path)
+    at = data.index(b"strf") + 8
+    _, w, h, _, bits, compression = struct.unpack_from("<IiiHHI", data, at)
+    colours = struct.unpack_from("<I", data, at + 32)[0] or (256 if bits == 8 else 0)
+    if compression != 0 or bits not in (8, 24):
+        raise ValueError("%s: frames of %d bits, compression %d" % (path, bits, compression))
+    palette = [tuple(data[at + 40 + 4 * i + k] for k in (2, 1, 0)) for i in range(colours)]
+    stride = (w * bits // 8 + 3) & ~3
+    frames = []
+    at = data.index(b"movi") + 4
+    while at + 8 <= len(data) and data[at:at + 4] == b"00db":
+        size = struct.unpack_from("<I", data, at + 4)[0]
+        body = data[at + 8:at + 8 + size]
+        rows = []
+        for y in range(abs(h)):
+            line = body[y * stride:y * stride + w * bits // 8]
+            rows.append([palette[c] for c in line] if bits == 8 else
+                        [tuple(line[x * 3 + k] for k in (2, 1, 0)) for x in range(w)])
+        frames.append(rows[::-1] if h > 0 else rows)
+        at += 8 + size + (size & 1)
+    return w, abs(h), frames
+
+
+def menus_colour(game):
+    menus = read_script(os.path.join(game, "data", "frontend", "main_frontend", "DE5frontend.fe"))
+    screen = next(b for b in menus.walk() if b.name == "Screen" and b.get("ID") == "MainMenu")
+    return tuple(int(v) for v in screen.get("backgroundrgb").split(","))
+
+
+def marks_across(rows, columns):
+    """The runs of columns holding a lit pixel within the given rows."""
+    lit = [any(row[x] for row in rows) for x in range(columns)]
+    return sum(1 for x in range(columns) if lit[x] and (x == 0 or not lit[x - 1]))
+
+
+def check_logo_movie(game):
+    """The logo the game plays after every win: the menus' colour round the game's name (a
+    mark for each letter in one line), steady, not a test picture."""
+    w, h, frames = avi_frames(os.path.join(game, LOGO_MOVIE))
+    ground = menus_colour(game)
+    if not frames:
+        fail("the logo movie has no frames")
+    for n, rows in enumerate(frames):
+        pixels = [p for row in rows for p in row]
+        plain = sum(1 for p in pixels if p == ground)
+        if plain < len(pixels) * 7 // 10:
+            fail("the logo's frame %d shows the menus' colour %s on %d of %d pixels" % (n, ground, plain, len(pixels)))
+        if len(set(pixels)) > 4:
+            fail("the logo's frame %d has %d colours: a picture, not a logo" % (n, len(set(pixels))))
+        lit = [[p != ground for p in row] for row in rows]
+        # The lines of the picture: runs of rows with something drawn.
+        lines, start = [], None
+        for y in range(h + 1):
+            drawn = y < h and any(lit[y])
+            if drawn and start is None:
+                start = y
+            elif not drawn and start is not None:
+                lines.append(lit[start:y])
+                start = None
+        if not any(marks_across(line, w) == len(GAME_NAME) for line in lines):
+            fail("the logo's frame %d shows no line of %d letters (lines of %s marks)"
+                 % (n, len(GAME_NAME), [marks_across(line, w) for line in lines]))
+    last = [p for row in frames[-1] for p in row if p != ground] if frames else []
+    if not last or max(sum(abs(a - b) for a, b in zip(p, ground)) for p in last) < 300:
+        fail("the logo's last frame does not stand out from the menus' colour")
+
+
+# ---- framed panels ----
+
+def read_positions(game, script):
+    """The script's named boxes (its PosFile) as (left, top, right, bottom) in input space."""
+    name = script.children[0].get("PosFile") if script.children else None
+    boxes = {}
+    if not name:
+        return boxes
+    with open(os.path.join(game, *name.split("\\")), "rb") as f:
+        for line in f.read().decode("latin-1").splitlines():
+            parts = [p.strip() for p in line.split(",")]
+            if len(parts) == 5 and not line.startswith(";"):
+                boxes[parts[0]] = tuple(float(v) for v in parts[1:])
+    return boxes
+
+
+def element_box(block, boxes):
+    if block.get("position"):
+        return tuple(float(v) for v in block.get("position").split(","))
+    return boxes.get(block.get("positionid"))
+
+
+def frame_width(texels):
+    """Texels from the start of a line across a framed panel to its inside: a run of one
+    colour that the middle of the panel does not have, or 0 when the line has no frame."""
+    run = 1
+    while run < len(texels) // 4 and texels[run] == texels[0]:
+        run += 1
+    return run if run < len(texels) // 4 and texels[len(texels) // 2] != texels[0] else 0
+
+
+SET = re.compile(r"Set\((\w+),\s*(\d+)\)")
+
+
+def shown_with(items):
+    """panel ID -> the IDs of elements a command list sets to a state beside showing it."""
+    together = {}
+    for e in items:
+        for _, commands in e.keys:
+            sets = SET.findall(commands)
+            for panel, state in sets:
+                if state != "0":
+                    together.setdefault(panel, set()).update(other for other, _ in sets if other != panel)
+    return together
+
+
+def check_panel_frames(game):
+    """The words a panel is shown with (a question, an alert) start inside its frame, as the
+    panel's picture is stretched over its box: a frame's texels grow with the stretch, and
+    bilinear filtering spreads them half a texel further."""
+    scripts = []
+    for root, _, names in os.walk(os.path.join(game, "data", "frontend")):
+        scripts += [os.path.join(root, n) for n in names if n.lower().endswith(".fe")]
+    framed = 0
+    for path in scripts:
+        script = read_script(path)
+        boxes = read_positions(game, script)
+        for screen in (b for b in script.walk() if b.name == "Screen"):
+            items = {e.get("ID"): e for e in screen.children if e.name == "Element"}
+            # The render core takes square pictures of a power of two only: another is not drawn.
+            for picture in {e.get("texture0") for e in items.values() if (e.get("texture0") or "").endswith(".tga")}:
+                w, rows = read_tga(os.path.join(os.path.dirname(path), picture))
+                if w != len(rows) or w & (w - 1):
+                    fail("%s: %s is %d x %d, not a square of a power of two" % (os.path.relpath(path, game), picture,
+                                                                               w, len(rows)))
+            for panel_id, others in shown_with(items.values()).items():
+                panel, box = items.get(panel_id), element_box(items.get(panel_id) or Block(""), boxes)
+                if panel is None or panel.get("Type") not in ("image", "multiimage") or not box:
+                    continue
+                w, rows = read_tga(os.path.join(os.path.dirname(path), panel.get("texture0")))
+                h = len(rows)
+                for uv in filter(None, [panel.get("uvset0")] + [c.get("uvset0") for c in panel.children]):
+                    u0, v0, u1, v1 = (int(v) * n // 256 for v, n in zip(uv.split(","), (w, h, w, h)))
+                    middle = rows[(v0 + v1) // 2][u0:u1]
+                    left, right = frame_width(middle), frame_width(middle[::-1])
+                    if not left or not right:
+                        continue
+                    framed += 1
+                    stretch = (box[2] - box[0]) / (u1 - u0)
+                    inside = (box[0] + (left + 0.5) * stretch, box[2] - (right + 0.5) * stretch)
+                    for text in (items[i] for i in sorted(others) if i in items):
+                        at = element_box(text, boxes)
+                        # Words on the panel: their box's middle row inside its box.
+                        if text.get("Type") not in ("text", "multitext") or not at or \
+                                not box[1] <= (at[1] + at[3]) / 2 <= box[3] or at[2] <= box[0] or at[0] >= box[2]:
+                            continue
+                        if at[0] < inside[0] or at[2] > inside[1]:
+                            fail("%s: screen %s: %s's words (%g to %g) reach into %s's frame (inside %.0f to %.0f)"
+                                 % (os.path.relpath(path, game), screen.get("ID"), text.get("ID"), at[0], at[2],
+                                    panel_id, inside[0], inside[1]))
+    if not framed:
+        fail("no framed panel shown with words: the check found nothing to measure")
 
 
 # ---- the armoury ----
@@ -312,7 +489,7 @@ def main():
         print(__doc__)
         return 2
     game = sys.argv[1]
-    for check in (check_stand_ins, check_result_picture, check_armoury, check_missions, check_glare, check_cameras,
+    for check in (check_stand_ins, check_result_picture, check_logo_movie, check_panel_frames, check_armoury, check_missions, check_glare, check_cameras,
                   check_mouse_turn):
         try:
             check(game)
@@ -321,7 +498,7 @@ def main():
     if failures:
         print("%d faults" % len(failures))
         return 1
-    print("player_screens_check: the screens, names, glare, cameras and mouse turn hold")
+    print("player_screens_check: the screens, the logo, the panels, names, glare, cameras and mouse turn hold")
     return 0
 
 

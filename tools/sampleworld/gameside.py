@@ -15,11 +15,12 @@
   the script: 0 resume, 1 restart, 3 quit.
 - data\\frontend\\movie.mtl (the movies' screen material) with its dummy texture, and the
   movies the game-state machine names, each an uncompressed AVI (the movie player probes the
-  content, not the name): the one-second logo "cgplayed_01.wmv", intros and attract in 4:3
-  ("ps"), and the campaign's ending, the outro: dawn over the vale and "The vale is free".
+  content, not the name): the one-second logo "cgplayed_01.wmv" (the emblem and the game's
+  name on the menus' colour), intros and attract in 4:3 ("ps"), and the campaign's ending, the outro: dawn over the vale and "The vale is free".
 """
 import struct
 
+import disclaimer
 import glyphfont
 import material
 import optionscreens
@@ -350,8 +351,9 @@ def add_ingame(out):
 
 MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 32, 24, 5, 5
 # The 4:3 ("ps") movies only: the sample's settings choose them, and the world stays small.
-# The outro is the campaign's ending, made apart (ending_movie).
-MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract")]
+# The logo and the outro, the campaign's ending, are made apart (logo_movie, ending_movie).
+LOGO = "cgplayed_01"
+MOVIES = ["%s_ps" % stem for stem in ("intro1", "intro2", "attract")]
 OUTRO = "outro_ps"
 
 
@@ -377,6 +379,66 @@ def movie_frame(seed, index):
             row += bytes((b, g, r))
         rows.append(bytes(row))
     return b"".join(rows)
+
+
+# The logo, played before each autosave and on the way back to the menus: the disclaimer's
+# emblem over the game's name, on the menus' colour, softer in its first fifth of a second
+# (the game cuts it half a second before its end). 8-bit frames on a palette of the menus'
+# colour and, per frame, the emblem's white and the menus' frame blue at its brightness.
+LOGO_W, LOGO_H, LOGO_FPS, LOGO_FRAMES = 160, 120, 5, 5
+LOGO_NAME, LOGO_NAME_TOP, LOGO_SCALE = "QUARNEL", 78, 2   # glyph pixels LOGO_SCALE square
+LOGO_EMBLEM, LOGO_EMBLEM_TOP = 48, 14                     # its side and top row
+MENU_COLOUR = (8, 12, 24)                                  # the menus' backgroundrgb
+EMBLEM_COLOUR, NAME_COLOUR = (230, 230, 240), (150, 170, 220)
+LOGO_SHADES = (192, 255, 255, 255, 255)                    # each frame's brightness of 255
+
+
+def logo_palette():
+    """(b, g, r, 0) entries: 0 the menus' colour, then per frame the emblem's and the name's
+    colour at that frame's brightness; padded to 256 entries as the ending's."""
+    def toward(colour, shade):
+        return tuple(m + (c - m) * shade // 255 for m, c in zip(MENU_COLOUR, colour))
+    entries = [MENU_COLOUR]
+    for shade in LOGO_SHADES:
+        entries += [toward(EMBLEM_COLOUR, shade), toward(NAME_COLOUR, shade)]
+    entries += [(0, 0, 0)] * (256 - len(entries))
+    return b"".join(bytes((b, g, r, 0)) for r, g, b in entries)
+
+
+def logo_marks():
+    """(emblem pixels, name pixels): sets of (x, y), top row 0, each centred across."""
+    size = LOGO_EMBLEM
+    shape = disclaimer.emblem_picture(size)
+    left = (LOGO_W - size) // 2
+    emblem = {(left + i % size, LOGO_EMBLEM_TOP + i // size) for i, px in enumerate(shape) if px[3]}
+    rows = [glyphfont.glyph_rows(ord(c)) for c in LOGO_NAME]
+    width = (sum(len(r[0]) + 1 for r in rows) - 1) * LOGO_SCALE
+    x0 = (LOGO_W - width) // 2
+    name = set()
+    for glyph in rows:
+        for gy, line in enumerate(glyph):
+            for gx, pixel in enumerate(line):
+                if pixel == "#":
+                    name |= {(x0 + gx * LOGO_SCALE + dx, LOGO_NAME_TOP + gy * LOGO_SCALE + dy)
+                             for dx in range(LOGO_SCALE) for dy in range(LOGO_SCALE)}
+        x0 += (len(glyph[0]) + 1) * LOGO_SCALE
+    return emblem, name
+
+
+def logo_frame(index, emblem, name):
+    """A bottom-up 8-bit picture of frame `index` on logo_palette."""
+    lit_emblem, lit_name = 1 + 2 * index, 2 + 2 * index
+    rows = []
+    for y in range(LOGO_H - 1, -1, -1):
+        rows.append(bytes(lit_emblem if (x, y) in emblem else lit_name if (x, y) in name else 0
+                          for x in range(LOGO_W)))
+    return b"".join(rows)
+
+
+def logo_movie():
+    emblem, name = logo_marks()
+    return avi([logo_frame(i, emblem, name) for i in range(LOGO_FRAMES)], LOGO_W, LOGO_H, LOGO_FPS,
+               palette=logo_palette())
 
 
 # The ending: dawn over the vale's two hills, the words coming up out of the dark. The game
@@ -482,7 +544,8 @@ def add_movies(out):
         "settexturestagestate 0 alphaarg2 diffuse",
     ]], textures=1, comment="The full-screen movies: the movie's texture, faded by the vertex alpha."))
     out.picture("data/frontend/dummy.tga", 8, [(0, 0, 0, 255)] * 64)
-    for seed, name in enumerate(MOVIES):
+    out.binary("data/frontend/%s.wmv" % LOGO, logo_movie())
+    for seed, name in enumerate(MOVIES, 1):
         out.binary("data/frontend/%s.wmv" % name, avi([movie_frame(seed, i) for i in range(MOVIE_FRAMES)]))
     out.binary("data/frontend/%s.wmv" % OUTRO, ending_movie())
 

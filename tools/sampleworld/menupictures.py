@@ -6,7 +6,11 @@ sets (in the scripts' 256-texel space) beside the pixels where a script needs th
 ICON_CELLS = 8           # the weapons atlas: 8 x 8 cells
 ICON_SIZE = 128          # pixels
 MISSION_SIZE = 128       # the missions atlas: 2 x 2 cells
-ALERT_SIZE = 64          # left half clear, right half the panel
+# The alert panel: a band across the top of its picture, the rest clear (no message). It is
+# stretched over boxes about 540 x 60 of the 640 x 480 screen: a band of 128 x 16 texels keeps
+# its one-texel frame about 4 pixels thick each way, clear of the words on it.
+ALERT_SIZE = 128
+ALERT_BAND = 16          # texel rows of the panel's band
 TEXELS = 256             # a whole picture in uv units
 
 
@@ -82,20 +86,18 @@ def mission_views():
     return px
 
 
-ALERT_CLEAR_UV = "0, 0, 128, 256"
-ALERT_PANEL_UV = "128, 0, 256, 256"
+ALERT_CLEAR_UV = "0, 128, 256, 256"
+ALERT_PANEL_UV = "0, 0, 256, %d" % (ALERT_BAND * TEXELS // ALERT_SIZE)
 
 
 def alert_panel():
-    """Left half clear (no message), right half a dark red panel with a bright border."""
-    half = ALERT_SIZE // 2
+    """The top band a dark red panel with a bright frame one texel wide, the rest clear."""
     px = []
     for y in range(ALERT_SIZE):
         for x in range(ALERT_SIZE):
-            if x < half:
+            if y >= ALERT_BAND:
                 px.append((0, 0, 0, 0))
                 continue
-            lx = x - half
-            border = lx < 2 or y < 2 or lx >= half - 2 or y >= ALERT_SIZE - 2
-            px.append((230, 120, 90, 255) if border else (90 - y // 2, 20, 24, 240))
+            border = x < 1 or y < 1 or x >= ALERT_SIZE - 1 or y >= ALERT_BAND - 1
+            px.append((230, 120, 90, 255) if border else (90 - 2 * y, 20, 24, 240))
     return px

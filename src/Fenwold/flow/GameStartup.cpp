@@ -93,11 +93,36 @@ bool startupFailed(const char* reason) {
   return false;
 }
 
+// The mode of this screen for the player's chosen size: its own, else the largest listed that
+// it holds (a size chosen on a larger screen, whose list this one lacks), else the first.
+std::int32_t modeForChosenSize(const CFEGameLink& link, std::int32_t modes) {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!link.ChosenResolution(&width, &height)) return 0;
+  const std::int32_t own = D3DCore.FindMode(0, 0, width, height);
+  if (own >= 0 && own < modes) return own;
+  std::int32_t best = 0;
+  std::uint64_t bestArea = 0;
+  for (std::int32_t m = 0; m < modes; ++m) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    D3DCore.GetModeSize(0, 0, m, &w, &h);
+    const std::uint64_t area = std::uint64_t{w} * h;
+    if (w <= width && h <= height && area > bestArea) {
+      best = m;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
 // Unless the front end is bypassed: the stored video values brought within the device's reach.
+// The mode is this start's only (set in memory, not written): the settings keep the player's
+// choice, and the options screen shows it.
 void clampVideoSettings(CFEGameLink& link) {
   const bool limit = link.GraphicsClass <= 1;
   const std::int32_t modes = D3DCore.GetModeCount(0, 0, limit);
-  if (link.ResolutionIdx >= modes) link.WriteResolutionIdx(0);
+  if (link.ResolutionIdx != -1) link.ResolutionIdx = modeForChosenSize(link, modes);
   link.WriteAntialiasingIdx(link.SupportedMultisampleAtOrBelow(link.AntialiasingIdx));
   if (link.VideoQuality != -1) link.WriteVideoQuality(link.VideoQuality);
 }
@@ -139,12 +164,17 @@ void stepSavedWindowDown(CFEGameLink& link, std::uint32_t* width, std::uint32_t*
     *height = savedHeight;
     return;
   }
-  const std::string line = "the saved window size " + std::to_string(savedWidth) + " x " + std::to_string(savedHeight) +
-                           " does not fit the screen: " + std::to_string(*width) + " x " + std::to_string(*height) +
-                           " for this start";
-  writeLogEntry(line.c_str());
   link.ResolutionIdx = choice.mode;
   link.BitDepthIdx = choice.format;
+}
+
+// Said in the log when this start's window is not the size the player chose.
+void sayStartSize(std::uint32_t chosenWidth, std::uint32_t chosenHeight, std::uint32_t width, std::uint32_t height) {
+  if (chosenWidth == 0 || chosenHeight == 0 || (chosenWidth == width && chosenHeight == height)) return;
+  const std::string line = "the saved window size " + std::to_string(chosenWidth) + " x " +
+                           std::to_string(chosenHeight) + " does not fit the screen: " + std::to_string(width) +
+                           " x " + std::to_string(height) + " for this start";
+  writeLogEntry(line.c_str());
 }
 
 // The display mode of adapter 0, device 0, recorded for the device creation.
@@ -181,7 +211,11 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
     D3DCore.GetModeSize(0, 0, link.ResolutionIdx, &w, &h);
+    std::uint32_t chosenWidth = 0;
+    std::uint32_t chosenHeight = 0;
+    if (!link.ChosenResolution(&chosenWidth, &chosenHeight)) chosenWidth = chosenHeight = 0;
     if (global.FullScreen == 0) stepSavedWindowDown(link, &w, &h);
+    sayStartSize(chosenWidth, chosenHeight, w, h);
     global.ScreenX = static_cast<std::int32_t>(w);
     global.ScreenY = static_cast<std::int32_t>(h);
     choice.mode = link.ResolutionIdx;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -200,14 +201,34 @@ TEST(SdlProcess, EveryStartsWindowFitsTheScreen) {
     EXPECT_LT(height, 768);
   }
   // Whatever size the settings hold (the screen's own among them, saved on a larger screen
-  // or by an older start), the window fits, and the settings keep the size they hold.
+  // or by an older start that kept only the mode's index), the window fits, and the settings
+  // keep what they hold.
   const std::string saved = dir.readFile("data/persist2.txt");
-  const std::size_t key = saved.find("ResolutionIdx\t");
+  // The file without the video block's size lines, as an older start wrote it.
+  std::string indexOnly;
+  for (std::size_t at = 0; at < saved.size();) {
+    const std::size_t end = std::min(saved.find('\n', at), saved.size() - 1) + 1;
+    const std::string line = saved.substr(at, end - at);
+    if (line.find("ResolutionWidth") == std::string::npos && line.find("ResolutionHeight") == std::string::npos)
+      indexOnly += line;
+    at = end;
+  }
+  const std::size_t key = indexOnly.find("ResolutionIdx\t");
   ASSERT_NE(key, std::string::npos) << saved;
-  for (int index = 0; index < 4; ++index) {
-    SCOPED_TRACE("saved mode " + std::to_string(index));
-    std::string changed = saved;
-    changed.replace(key, changed.find_first_of("\r\n", key) - key, "ResolutionIdx\t" + std::to_string(index));
+  const std::size_t keyEnd = indexOnly.find_first_of("\r\n", key);
+  struct Saved {
+    int index, width, height;  // width 0: the index alone
+  };
+  const Saved cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1024, 768}, {5, 1280, 1024}};
+  for (const Saved& c : cases) {
+    SCOPED_TRACE("saved mode " + std::to_string(c.index) + ", " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    std::string lines = "ResolutionIdx\t" + std::to_string(c.index);
+    if (c.width != 0)
+      lines += "\r\n\t\tResolutionWidth\t" + std::to_string(c.width) + "\r\n\t\tResolutionHeight\t" +
+               std::to_string(c.height);
+    std::string changed = indexOnly;
+    changed.replace(key, keyEnd - key, lines);
     dir.writeFile("data/persist2.txt", changed);
     int width = 0, height = 0;
     // Until the title: the front end has read the settings again and stored them by then.
@@ -216,10 +237,13 @@ TEST(SdlProcess, EveryStartsWindowFitsTheScreen) {
     EXPECT_LT(height, 768);
     // The smaller window is this start's: the player's choice, made for a larger screen, stays.
     const std::string after = dir.readFile("data/persist2.txt");
-    const std::size_t stored = after.find("ResolutionIdx\t");
-    ASSERT_NE(stored, std::string::npos) << after;
-    EXPECT_EQ(after.substr(stored, after.find_first_of("\r\n", stored) - stored),
-              "ResolutionIdx\t" + std::to_string(index));
+    for (const char* name : {"ResolutionIdx\t", "ResolutionWidth\t", "ResolutionHeight\t"}) {
+      auto value = [name](const std::string& text) {
+        const std::size_t at = text.find(name);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find_first_of("\r\n", at) - at);
+      };
+      EXPECT_EQ(value(after), value(changed)) << name;
+    }
   }
 }
 
