@@ -156,7 +156,7 @@ ImpactDamage %.1f
 LANCER_MAGAZINES = 10
 
 
-def lancer(name, key, shots, per_shot):
+def lancer(name, key, shots, per_shot, magazines=LANCER_MAGAZINES):
     return """Weapon
 {
 %sWideCursorMode YES
@@ -184,15 +184,18 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-""", shell=True), firing(LANCER_MAGAZINES, shots, per_shot), sound("lockedon"))
+""", shell=True), firing(magazines, shots, per_shot), sound("lockedon"))
 
 
 LANCER = lancer("PlayerLancer", "lancer", 6, 1)
-# The volley: two shells a shot, six shots a magazine as the lancer's. Its shells spread over
-# what it locked (the shielded mast beside the gun) and more of them miss: the night's gun took
-# 15 volley shots where the day's took 10 of the lancer's, and with four a magazine (40 shots)
-# a campaign that held the trigger through each mast's fall ran dry at the south mast.
-VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2)
+# The volley: two shells a pull, each a round of its magazines of six as the lancer's (three
+# pulls, then the reload). Its shells spread over what it locked and more of them miss, and a
+# held trigger spends rounds faster than the lancer's: a newcomer's night (shots at each mast
+# from afar and at its shield, taps before the lock closes, the trigger held on after each
+# fall) spent up to 94 rounds. Twenty magazines leave that night above the fifth of the load at
+# which the game points a player to the pickups; with ten the volley ran dry as the north mast
+# fell, and the walker went on with the next weapon.
+VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2, magazines=20)
 
 def swarm(name, key, magazines, shots, per_shot):
     return """Weapon
