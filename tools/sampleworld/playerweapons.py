@@ -150,10 +150,12 @@ ImpactDamage %.1f
 """ % ((SHELL if shell else "", targeting) + DAMAGE[damage])
 
 
-# The lancer's magazines of six: enough for the first mission's two masts and the gun that
-# guards one (seven shots or more each) with misses to spare; with four, the machine's fire ran
-# dry before the second mast.
-LANCER_MAGAZINES = 10
+# The lancer's magazines of six, the day's weapon: a newcomer's day (shots at each mast from
+# afar and at its shield, taps before the lock closes, the trigger held on after each fall)
+# spent up to 74 rounds. Sixteen leave that day above the fifth of the load at which the game
+# points a player to the pickups; with ten the lancer ran dry at the south mast, which the
+# swarm launcher the walker went on with did not bring down.
+LANCER_MAGAZINES = 16
 
 
 def lancer(name, key, shots, per_shot, magazines=LANCER_MAGAZINES):
