@@ -36,11 +36,12 @@ MISSION_WEAPON_ROW = "MechWeapon1"  # the settings key of the walker's first arm
 # Each mission's weapon from that row as a campaign's armoury gives it (the day the row's
 # first; the first win opens the second, which the armoury then chooses for the night), and the
 # rounds (shells, as TotalMagazines x ShotsPerMagazine count them) it spent in each newcomer's
-# play of the mission measured on the release program beside four busy loops
-# (tools/campaign_play.py --newcomer: shots at each mast from afar and at its shield, taps
-# before the lock closes, the trigger held 8 s after each fall). The most of them counts.
-NEWCOMER_ROUNDS = [("day", 0, (71, 74, 71)),
-                   ("night", 1, (88, 88, 94, 90, 84, 93, 91))]
+# play of the mission measured on the release program beside four busy loops, the weapon given
+# rounds enough not to run dry (tools/campaign_play.py --newcomer: shots at each mast from afar
+# and at its shield, taps before the lock closes, the trigger held 8 s after each fall). The
+# most of them counts.
+NEWCOMER_ROUNDS = [("day", 0, (71, 74, 71, 65)),
+                   ("night", 1, (88, 88, 94, 90, 84, 93, 91, 94, 95))]
 # Under this share of its load the weapon set tells the player where the pickups are
 # (LOW_AMMUNITION of the walker's weapon set): the first a player hears of running low.
 LOW_AMMUNITION_SHARE = 0.2

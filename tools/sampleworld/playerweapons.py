@@ -152,10 +152,11 @@ ImpactDamage %.1f
 
 # The lancer's magazines of six, the day's weapon: a newcomer's day (shots at each mast from
 # afar and at its shield, taps before the lock closes, the trigger held on after each fall)
-# spent up to 74 rounds. Sixteen leave that day above the fifth of the load at which the game
-# points a player to the pickups; with ten the lancer ran dry at the south mast, which the
+# spent 65 to 74 rounds. Sixteen are the fewest that leave that day above the fifth of the
+# load at which the game points a player to the pickups, and one more keeps a day a little
+# worse than those measured there; with ten the lancer ran dry at the south mast, which the
 # swarm launcher the walker went on with did not bring down.
-LANCER_MAGAZINES = 16
+LANCER_MAGAZINES = 17
 
 
 def lancer(name, key, shots, per_shot, magazines=LANCER_MAGAZINES):
@@ -194,10 +195,11 @@ LANCER = lancer("PlayerLancer", "lancer", 6, 1)
 # pulls, then the reload). Its shells spread over what it locked and more of them miss, and a
 # held trigger spends rounds faster than the lancer's: a newcomer's night (shots at each mast
 # from afar and at its shield, taps before the lock closes, the trigger held on after each
-# fall) spent up to 94 rounds. Twenty magazines leave that night above the fifth of the load at
-# which the game points a player to the pickups; with ten the volley ran dry as the north mast
-# fell, and the walker went on with the next weapon.
-VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2, magazines=20)
+# fall) spent 84 to 95 rounds. Twenty magazines are the fewest that leave that night above the
+# fifth of the load at which the game points a player to the pickups, and one more keeps a
+# night a little worse than those measured there; with ten the volley ran dry as the north
+# mast fell, and the walker went on with the next weapon.
+VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2, magazines=21)
 
 def swarm(name, key, magazines, shots, per_shot):
     return """Weapon
