@@ -40,8 +40,8 @@ MISSION_WEAPON_ROW = "MechWeapon1"  # the settings key of the walker's first arm
 # rounds enough not to run dry (tools/campaign_play.py --newcomer: shots at each mast from afar
 # and at its shield, taps before the lock closes, the trigger held 8 s after each fall). The
 # most of them counts.
-NEWCOMER_ROUNDS = [("day", 0, (71, 74, 71, 65)),
-                   ("night", 1, (88, 88, 94, 90, 84, 93, 91, 94, 95))]
+NEWCOMER_ROUNDS = [("day", 0, (71, 74, 71, 65, 74, 69)),
+                   ("night", 1, (88, 88, 94, 90, 84, 93, 91, 94, 95, 78, 84, 93, 89))]
 # Under this share of its load the weapon set tells the player where the pickups are
 # (LOW_AMMUNITION of the walker's weapon set): the first a player hears of running low.
 LOW_AMMUNITION_SHARE = 0.2

@@ -195,7 +195,7 @@ LANCER = lancer("PlayerLancer", "lancer", 6, 1)
 # pulls, then the reload). Its shells spread over what it locked and more of them miss, and a
 # held trigger spends rounds faster than the lancer's: a newcomer's night (shots at each mast
 # from afar and at its shield, taps before the lock closes, the trigger held on after each
-# fall) spent 84 to 95 rounds. Twenty magazines are the fewest that leave that night above the
+# fall) spent 78 to 95 rounds. Twenty magazines are the fewest that leave that night above the
 # fifth of the load at which the game points a player to the pickups, and one more keeps a
 # night a little worse than those measured there; with ten the volley ran dry as the north
 # mast fell, and the walker went on with the next weapon.
