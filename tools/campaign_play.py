@@ -4,7 +4,7 @@ to look at afterwards: a screenshot of every screen and a short log of what happ
 
     tools/campaign_play.py --program build/release/quarnel --game build/release --out DIR
                            [--cores 6,7] [--busy-loops 4] [--name VALE] [--tries 2] [--limit 5400]
-                           [--debug-wins] [--keep DIR] [--play-on]
+                           [--debug-wins] [--keep DIR] [--play-on] [--newcomer] [--won-before N]
 
 The program runs on an X server of its own (Xvfb, 1024 x 768 x 24), in a fresh copy of the
 whole game folder with the front end on (BypassFrontEnd 0, as `make run` sets it), pinned to
@@ -23,6 +23,13 @@ reacts to the screen the program's trace says is showing:
 With --play-on the game folder is one a campaign was played to its end in (an earlier run's
 --keep): the title's Return loads its save, as a returning player does, and the run plays one
 mission more (the row the list opens on), then looks at the end as below.
+
+With --newcomer each mission is played with a new player's habits (tools/newcomer_play.py:
+shots at the next mast from afar and at its shield, taps before the lock closes, the trigger
+held on after each fall). With --won-before N a new campaign starts with N missions won
+(gamevars.ini's CreateFinishedGameSave, the weapons those wins open chosen in the armoury): 1
+plays the night alone. Each play logs the rounds each weapon spent and what the walker's first
+weapon holds.
 
 With --debug-wins each mission is ended by the debug keys as soon as it runs (the front end's
 road in minutes; the report then says cheats were used): "=" switches them on at the first
@@ -62,9 +69,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "playthrough"))
 import playthrough as pt  # noqa: E402  the game, the keys, the mission played as its briefing asks
+import armoury_check  # noqa: E402  a new campaign that starts with missions won; the settings' weapons
 import night_mission  # noqa: E402  a picture's mean brightness
 import xconnection  # noqa: E402  screenshots through the X server
 import xvfb  # noqa: E402  the X server of the run's own
+import newcomer_play  # noqa: E402  the mission played with a newcomer's habits; the rounds a play spent
 
 MISSIONS = 2
 FRONT = "DE5frontend.fe"
@@ -186,6 +195,7 @@ class Campaign:
         self.deadline = time.time() + limit
         self.debug_wins = False  # each mission ended by the debug keys, not played
         self.debug_keys_on = False  # switched on by "=" at the first mission they ended
+        self.newcomer = False    # each mission played with a newcomer's habits
         self.visits = {}         # steps taken on each screen
         self.seen = 0            # screens of the trace already logged
         self.won = 0             # missions won
@@ -501,7 +511,7 @@ class Campaign:
         won, why = False, ""
         try:
             with contextlib.redirect_stdout(tee), contextlib.redirect_stderr(tee):
-                won = pt.play_mission(view)
+                won = (newcomer_play if self.newcomer else pt).play_mission(view)
         except SystemExit:
             why = "the driver's play stopped"
         finally:
@@ -509,6 +519,7 @@ class Campaign:
             beside.join()
         events = view.events()
         harmed = pt.said_harm(events)
+        self.log_rounds(number, events)
         if won:
             self.won += 1
             self.plays = 0
@@ -531,6 +542,14 @@ class Campaign:
                         return
                 self.end_by_debug_keys(view, number)
         self.journal.shot("level-mission-%d-end" % number)
+
+    def log_rounds(self, number, events):
+        """The rounds the play spent, each weapon's, and what the walker's first weapon holds."""
+        fired = newcomer_play.rounds_fired(events)
+        first = armoury_check.settings_value(self.game.folder, "MechWeapon1")
+        held = newcomer_play.supply(self.game.folder, first) if first else None
+        self.journal.say("mission %d, play %d: rounds fired %s; the walker's first weapon %s holds %s"
+                         % (number, self.plays, newcomer_play.said(fired), first, held))
 
     def end_by_debug_keys(self, view, number):
         if not self.debug_wins:
@@ -671,6 +690,10 @@ def main():
     parser.add_argument("--keep", help="keep the run's game folder here")
     parser.add_argument("--play-on", action="store_true",
                         help="load the save of the campaign played in --game and win one mission more")
+    parser.add_argument("--newcomer", action="store_true",
+                        help="play each mission with a newcomer's habits (tools/newcomer_play.py)")
+    parser.add_argument("--won-before", type=int, default=0,
+                        help="a new campaign starts with this many missions won (the night: 1)")
     args = parser.parse_args()
     cores = set(int(c) for c in args.cores.split(",")) if args.cores else set(sorted(os.sched_getaffinity(0))[-2:])
     os.makedirs(args.out, exist_ok=True)
@@ -686,6 +709,8 @@ def main():
     game, helpers, campaign = None, [], None
     try:
         pt.fresh_world(args.game, folder, bypass=False)
+        if args.won_before:
+            armoury_check.missions_won(folder, args.won_before)
         journal.say("a fresh copy of %s in %s, BypassFrontEnd 0; X server %s 1024x768x24; cores %s with %d busy loops"
                     % (os.path.abspath(args.game), folder, server.display, sorted(cores), args.busy_loops))
         game = pt.Game(os.path.abspath(args.program), folder, server.display)
@@ -693,8 +718,10 @@ def main():
         helpers = busy_loops(args.busy_loops, cores)
         campaign = Campaign(game, journal, args.name, args.tries, args.limit)
         campaign.debug_wins = args.debug_wins
+        campaign.newcomer = args.newcomer
         if args.play_on:
             campaign.won = MISSIONS - 1  # the save holds the campaign's wins: one more ends the run
+        campaign.won = max(campaign.won, args.won_before)
         try:
             campaign.run()
         except Ended as e:

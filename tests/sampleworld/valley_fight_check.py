@@ -16,6 +16,9 @@
   allies placed in the level show no health bar (a weapon's cursor marks what it may hit);
 - each armoury row's second weapon, opened after a win, fires at least as many shots as its
   first: the lancer volley of four a magazine ran dry at the night's last mast;
+- each mission's weapon holds more rounds than a newcomer's play of it was measured to spend:
+  the most wasteful play measured still ends above the share of the load at which the game
+  points a player to the pickups;
 - the README gives the masts' shield radius in the HUD's metres and says how to hit a vehicle.
 
     valley_fight_check.py GAME_FOLDER README
@@ -29,6 +32,19 @@ import sys
 LEVEL = "data/sampleworld/vale/"
 MECH_DATA = "data/vadad/mechdata.txt"
 ARMOURY_SCRIPT = "data/frontend/main_frontend/DE5frontend.fe"
+MISSION_WEAPON_ROW = "MechWeapon1"  # the settings key of the walker's first armoury row
+# Each mission's weapon from that row as a campaign's armoury gives it (the day the row's
+# first; the first win opens the second, which the armoury then chooses for the night), and the
+# rounds (shells, as TotalMagazines x ShotsPerMagazine count them) it spent in each newcomer's
+# play of the mission measured on the release program beside four busy loops, the weapon given
+# rounds enough not to run dry (tools/campaign_play.py --newcomer: shots at each mast from afar
+# and at its shield, taps before the lock closes, the trigger held 8 s after each fall). The
+# most of them counts.
+NEWCOMER_ROUNDS = [("day", 0, (71, 74, 71, 65, 74, 69)),
+                   ("night", 1, (88, 88, 94, 90, 84, 93, 91, 94, 95, 78, 84, 93, 89))]
+# Under this share of its load the weapon set tells the player where the pickups are
+# (LOW_AMMUNITION of the walker's weapon set): the first a player hears of running low.
+LOW_AMMUNITION_SHARE = 0.2
 MASTS = ("vale beacon", "vale south beacon")
 START_PLAIN = (2800.0, 2800.0)
 MAST_CLEARANCE = 1000.0  # the shield's radius (600) and the camera's reach behind a machine
@@ -137,13 +153,14 @@ def unit(script, name):
 
 
 def armoury_rows(script):
-    """(row, first weapon's file, second's) of each armoury row: the states of its ArmouryNWeapon
-    element, game paths made the folder's."""
+    """(row, first weapon's file, second's, the settings key it saves to) of each armoury row:
+    the states of its ArmouryNWeapon element, game paths made the folder's."""
     rows = []
     for row, body in re.findall(r"(?ms)ID\s+Armoury(\d+)Weapon\s*[\r\n](.*?)state2", script):
         files = re.findall(r"text\s+(?:MELEE\s+)?(data\\weapons\\\S+)", body)
+        key = re.search(r"savestatetext\s+\S+\s+\((\w+)\)", body)
         if len(files) == 2:
-            rows.append((row,) + tuple(f.replace("\\", "/") for f in files))
+            rows.append((row,) + tuple(f.replace("\\", "/") for f in files) + (key.group(1) if key else None,))
     return rows
 
 
@@ -233,10 +250,21 @@ def main(folder, readme):
 
     rows = armoury_rows(read(folder, ARMOURY_SCRIPT))
     check(rows, "no armoury row read from " + ARMOURY_SCRIPT)
-    for row, first, second in rows:
+    for row, first, second, _ in rows:
         fired = {f: shots(read(folder, f)) for f in (first, second)}
         check(fired[second] >= fired[first], "armoury row %s: %s fires %d shots, fewer than %s's %d"
                                              % (row, second, fired[second], first, fired[first]))
+    walker = [row for row in rows if row[3] == MISSION_WEAPON_ROW]
+    check(walker, "no armoury row of %s read from %s" % (MISSION_WEAPON_ROW, ARMOURY_SCRIPT))
+    for mission, choice, plays in NEWCOMER_ROUNDS:
+        spent = max(plays)
+        for row in walker:
+            weapon = row[1 + choice]
+            load = shots(read(folder, weapon))
+            check(load - spent > load * LOW_AMMUNITION_SHARE,
+                  "%s holds %d rounds: the most wasteful newcomer's %s measured spent %d, leaving %d, not above the "
+                  "%.0f at which the game points a player to the pickups" % (weapon, load, mission, spent, load - spent,
+                                                                            load * LOW_AMMUNITION_SHARE))
 
     with open(readme, encoding="utf-8") as f:
         text = re.sub(r"\s+", " ", f.read())

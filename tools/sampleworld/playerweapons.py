@@ -150,13 +150,16 @@ ImpactDamage %.1f
 """ % ((SHELL if shell else "", targeting) + DAMAGE[damage])
 
 
-# The lancer's magazines of six: enough for the first mission's two masts and the gun that
-# guards one (seven shots or more each) with misses to spare; with four, the machine's fire ran
-# dry before the second mast.
-LANCER_MAGAZINES = 10
+# The lancer's magazines of six, the day's weapon: a newcomer's day (shots at each mast from
+# afar and at its shield, taps before the lock closes, the trigger held on after each fall)
+# spent 65 to 74 rounds. Sixteen are the fewest that leave that day above the fifth of the
+# load at which the game points a player to the pickups, and one more keeps a day a little
+# worse than those measured there; with ten the lancer ran dry at the south mast, which the
+# swarm launcher the walker went on with did not bring down.
+LANCER_MAGAZINES = 17
 
 
-def lancer(name, key, shots, per_shot):
+def lancer(name, key, shots, per_shot, magazines=LANCER_MAGAZINES):
     return """Weapon
 {
 %sWideCursorMode YES
@@ -184,15 +187,19 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-""", shell=True), firing(LANCER_MAGAZINES, shots, per_shot), sound("lockedon"))
+""", shell=True), firing(magazines, shots, per_shot), sound("lockedon"))
 
 
 LANCER = lancer("PlayerLancer", "lancer", 6, 1)
-# The volley: two shells a shot, six shots a magazine as the lancer's. Its shells spread over
-# what it locked (the shielded mast beside the gun) and more of them miss: the night's gun took
-# 15 volley shots where the day's took 10 of the lancer's, and with four a magazine (40 shots)
-# a campaign that held the trigger through each mast's fall ran dry at the south mast.
-VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2)
+# The volley: two shells a pull, each a round of its magazines of six as the lancer's (three
+# pulls, then the reload). Its shells spread over what it locked and more of them miss, and a
+# held trigger spends rounds faster than the lancer's: a newcomer's night (shots at each mast
+# from afar and at its shield, taps before the lock closes, the trigger held on after each
+# fall) spent 78 to 95 rounds. Twenty magazines are the fewest that leave that night above the
+# fifth of the load at which the game points a player to the pickups, and one more keeps a
+# night a little worse than those measured there; with ten the volley ran dry as the north
+# mast fell, and the walker went on with the next weapon.
+VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2, magazines=21)
 
 def swarm(name, key, magazines, shots, per_shot):
     return """Weapon
