@@ -146,7 +146,9 @@ set(QUARNEL_TEST_UNITY_BATCH 10 CACHE STRING "Test sources compiled together in 
 # case (GoogleTest's own GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), so that `ctest -j` spreads
 # it over the cores. RELEASE_ONLY cases are left out of those entries and run in one entry
 # <name>.release with the label "release", only in an optimised build without sanitizers
-# (`ctest -L release`). A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
+# (`ctest -L release`). In that build the other entries carry the label "unit", so that the
+# release phase of `make test` (`ctest -L '^(release|unit)$'`) runs every case of every program
+# against the optimised game as well as under the sanitizers. A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
 # crash leaves "[ RUN      ] Suite.Case" as the last case started); run one case alone with
 # `<name> --gtest_filter=Suite.Case`. Each test works in its own scratch folder (see
 # tests/support/ScratchDir.h) so file-writing tests never collide, shards included.
@@ -206,16 +208,21 @@ function(quarnel_test name)
     endif()
   endif()
 
+  set(labels "")
+  if(QUARNEL_RELEASE_TESTS)
+    set(labels unit)
+  endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}" LABELS "${labels}")
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.shard${shard} COMMAND ${name})
     set(shardEnvironment "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${shard}" ${environment})
-    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shardEnvironment}")
+    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shardEnvironment}"
+                                                          LABELS "${labels}")
   endforeach()
 endfunction()
 
