@@ -173,6 +173,11 @@ function(quarnel_test name)
   if(QUARNEL_SANITIZE)
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:-g1>")
   endif()
+  # GCC 12 at -O3 warns that std::string's copies overlap with sizes near 2^63 (-Wrestrict, a
+  # known false report from its inlined char_traits), in the tests' string building only.
+  if(QUARNEL_RELEASE_TESTS)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  endif()
   target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport quarnel_testdoubles GTest::gtest GTest::gtest_main)
   if(TARGET quarnel_death_test_leak_check)
     target_link_libraries(${name} PRIVATE quarnel_death_test_leak_check)
