@@ -1,9 +1,11 @@
 # Front door: `make test` and `make run` (see README.md).
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
-# The cases too slow for the sanitizers (CTest label "release") run in an optimised build.
+# The optimised build without sanitizers runs the cases too slow for the sanitizers and the
+# checks that play the program (CTest label "release"), and every unit test program again
+# (label "unit"): the optimiser's changes to the game are tested as a player gets them.
 RELEASE_TEST_DIR := build/test-release
-RELEASE_TEST_PROGRAMS := Fenwold_tests GameFlow_tests quarnel spinning_thread
+RELEASE_TEST_LABELS := '^(release|unit)$$'
 # Most release entries play the game in real time; `RELEASE_TEST_JOBS` sets how many run at once.
 RELEASE_TEST_JOBS ?= $(JOBS)
 RELEASE_DIR := build/release
@@ -37,10 +39,10 @@ test-sanitized:
 
 build-test-release: deps
 	cmake -S . -B $(RELEASE_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
-	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target $(RELEASE_TEST_PROGRAMS)
+	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS)
 
 test-release-label:
-	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(RELEASE_TEST_JOBS) -L release
+	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(RELEASE_TEST_JOBS) -L $(RELEASE_TEST_LABELS)
 
 test-release: build-test-release
 	$(MAKE) --no-print-directory test-release-label

@@ -146,7 +146,9 @@ set(QUARNEL_TEST_UNITY_BATCH 10 CACHE STRING "Test sources compiled together in 
 # case (GoogleTest's own GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), so that `ctest -j` spreads
 # it over the cores. RELEASE_ONLY cases are left out of those entries and run in one entry
 # <name>.release with the label "release", only in an optimised build without sanitizers
-# (`ctest -L release`). A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
+# (`ctest -L release`). In that build the other entries carry the label "unit", so that the
+# release phase of `make test` (`ctest -L '^(release|unit)$'`) runs every case of every program
+# against the optimised game as well as under the sanitizers. A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
 # crash leaves "[ RUN      ] Suite.Case" as the last case started); run one case alone with
 # `<name> --gtest_filter=Suite.Case`. Each test works in its own scratch folder (see
 # tests/support/ScratchDir.h) so file-writing tests never collide, shards included.
@@ -170,6 +172,11 @@ function(quarnel_test name)
   # line; a tenth of a batch's compile goes.
   if(QUARNEL_SANITIZE)
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:-g1>")
+  endif()
+  # GCC 12 at -O3 warns that std::string's copies overlap with sizes near 2^63 (-Wrestrict, a
+  # known false report from its inlined char_traits), in the tests' string building only.
+  if(QUARNEL_RELEASE_TESTS)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   endif()
   target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport quarnel_testdoubles GTest::gtest GTest::gtest_main)
   if(TARGET quarnel_death_test_leak_check)
@@ -206,16 +213,21 @@ function(quarnel_test name)
     endif()
   endif()
 
+  set(labels "")
+  if(QUARNEL_RELEASE_TESTS)
+    set(labels unit)
+  endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}" LABELS "${labels}")
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.shard${shard} COMMAND ${name})
     set(shardEnvironment "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${shard}" ${environment})
-    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shardEnvironment}")
+    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shardEnvironment}"
+                                                          LABELS "${labels}")
   endforeach()
 endfunction()
 

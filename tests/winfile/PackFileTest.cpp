@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace pack_file_test {
@@ -368,6 +369,71 @@ TEST_F(PackFileTest, APackCutShortWhileOpenReadsWhatItStillHoldsAndARebuiltPackI
   openForReading("cut.pck");
   EXPECT_TRUE(readAll("big.bin", FILE_READ) == other);
   closeReading();
+}
+
+// A pack cut or rewritten shorter while an entry is half read: the same handle reads on. It
+// gets every byte the pack still holds, as it was; past the cut at most the zeros the system
+// shows to the end of the cut's page, and nothing further than it had buffered before the cut.
+TEST_F(PackFileTest, APackCutShortDuringAReadIsReadOnThroughTheSameHandle) {
+  const std::string big = patterned(300000, 7);
+  dir.writeFile("big.bin", big);
+  dir.writeFile("next.bin", "NEXT");
+  const std::string packPath = dir.path() + "/cut.pck";
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::uint32_t firstPart = 50000;
+  const auto resize = [&](std::size_t bytes) { std::filesystem::resize_file(packPath, bytes); };
+  const auto rewrite = [&](std::size_t bytes) {
+    const std::string whole = dir.readFile("cut.pck");
+    dir.writeFile("cut.pck", whole.substr(0, bytes));
+  };
+  struct Cut {
+    const char* what;
+    std::function<std::size_t(std::size_t packSize, std::uint32_t entryOffset)> at;
+    bool rewritten;
+  } cuts[] = {
+      {"cut to nothing", [](std::size_t, std::uint32_t) { return std::size_t{0}; }, false},
+      {"cut inside the table", [](std::size_t, std::uint32_t) { return std::size_t{10}; }, false},
+      {"cut to half", [](std::size_t size, std::uint32_t) { return size / 2; }, false},
+      {"cut on a page boundary inside the entry",
+       [page](std::size_t, std::uint32_t offset) { return (offset + 200000) / page * page; }, false},
+      {"rewritten half as long", [](std::size_t size, std::uint32_t) { return size / 2; }, true},
+  };
+  for (const Cut& c : cuts) {
+    for (std::uint32_t flags : {FILE_READ, FILE_READ | FILE_BUFFERED}) {
+      SCOPED_TRACE(std::string(c.what) + ((flags & FILE_BUFFERED) ? ", buffered" : ""));
+      buildByPlaying("cut.pck", {"big.bin", "next.bin"}, 0);
+      const std::size_t packSize = std::filesystem::file_size(packPath);
+      openForReading("cut.pck");
+      const packentry* entry = PackFile::GetEntry(PackFile::FindFile("big.bin"));
+      ASSERT_NE(entry, nullptr);
+      CBaseFile f;
+      ASSERT_TRUE(f.Open("big.bin", flags));
+      std::string held(big.size(), '\0');
+      std::uint32_t got = 0;
+      ASSERT_TRUE(f.Read(held.data(), firstPart, &got));
+      ASSERT_EQ(got, firstPart);
+
+      const std::size_t cut = c.at(packSize, entry->Offset);
+      c.rewritten ? rewrite(cut) : resize(cut);
+      std::size_t total = firstPart;
+      while (total < held.size() && f.Read(held.data() + total, 7000, &got)) total += got;
+      held.resize(total);
+      f.Close();
+
+      const std::size_t kept = std::min(cut > entry->Offset ? cut - entry->Offset : 0, big.size());
+      const std::size_t pageEnd = (cut + page - 1) / page * page;
+      const std::size_t buffered = (flags & FILE_BUFFERED) ? DEFAULT_READ_BUFFER : firstPart;
+      EXPECT_GE(held.size(), std::max<std::size_t>(kept, firstPart));
+      EXPECT_LE(held.size(), std::max(pageEnd > entry->Offset ? pageEnd - entry->Offset : 0, buffered));
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i] != big[i] && !(i >= kept && held[i] == 0)) ++wrong;
+      EXPECT_EQ(wrong, 0u) << "bytes neither the pack's nor zeros past the cut";
+      const std::string next = readAll("next.bin", flags);
+      EXPECT_TRUE(next.empty() || next == "NEXT" || next == std::string(4, '\0')) << next;
+      closeReading();
+    }
+  }
 }
 
 TEST_F(PackFileTest, CorruptCountsAndOffsetsAreRefused) {

@@ -1,5 +1,6 @@
 #include "platform/win32/FileView.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -11,7 +12,10 @@ namespace {
 
 // A page of a view whose file was cut short raises SIGBUS on access. While a copy runs on this
 // thread, the handler jumps back to it; any other SIGBUS goes where it went before.
-thread_local sigjmp_buf* t_copyGuard = nullptr;
+// Only the handler reads the guard, and the compiler cannot see it do so: volatile keeps the
+// store before the copy (without it the optimiser drops it as overwritten unread), and the
+// signal fences around the copy keep the copy's reads between the two stores.
+thread_local sigjmp_buf* volatile t_copyGuard = nullptr;
 struct sigaction g_previousBus {};
 std::once_flag g_busHandlerInstalled;
 
@@ -54,7 +58,9 @@ bool copyFromFileView(const FileView& view, std::size_t offset, void* out, std::
   sigjmp_buf guard;
   if (sigsetjmp(guard, 0) != 0) return false;
   t_copyGuard = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(out, view.bytes + offset, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   t_copyGuard = nullptr;
   return true;
 }

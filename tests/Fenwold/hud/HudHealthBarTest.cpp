@@ -182,7 +182,8 @@ TEST_F(HudHealthBarTest, IndicatorSpritesSitAroundTheTargetInEverySplitAndTeamZe
       {320, 240, 320, 240, 300.0f, 200.0f, 24.0f, 30.0f, 0.5f, 0},  // lower right quarter
       {0, 240, 640, 240, 500.0f, 100.0f, 16.0f, 60.0f, 0.25f, 2},    // lower half
   };
-  std::uint8_t opacity = 255;
+  // The fixture's frame outlives this body: its opacity must too.
+  static std::uint8_t opacity = 255;
   frame.opacity = &opacity;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "frame at " << c.ox << "," << c.oy << " team " << c.team);
