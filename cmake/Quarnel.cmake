@@ -175,8 +175,11 @@ function(quarnel_test name)
   endif()
   # GCC 12 at -O3 warns that std::string's copies overlap with sizes near 2^63 (-Wrestrict, a
   # known false report from its inlined char_traits), in the tests' string building only.
+  # The test programs' own sources build at -O1 there: the game's libraries they link keep the
+  # players' optimisation, which is what that build tests, and a test source compiles in 58 %
+  # of its -O3 time (FEGameLink_tests' second batch: 15.7 s against 27.0 s).
   if(QUARNEL_RELEASE_TESTS)
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CONFIG:Release>:-O1>)
   endif()
   target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport quarnel_testdoubles GTest::gtest GTest::gtest_main)
   if(TARGET quarnel_death_test_leak_check)
