@@ -124,6 +124,22 @@ class MainMenuRoadTest : public SampleScriptTest {
     for (int i = 0; i < times; ++i) press(key);
   }
 
+  // The player's campaign VALE, to be saved in disk slot 0 when asked, with a fresh record of
+  // the sample's two missions (none won, no best times): the caller sets what it has won.
+  TCampaignGame& aimCampaignVALEAtSlot0() {
+    const std::u16string name = u"VALE";
+    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
+    link->SaveTargetPort = DISK_PORT;
+    link->SaveTargetSlot = 0;
+    link->SaveTargetNumber = 0;
+    link->SaveRequestOff = false;
+    link->Semi.TotalMissions = 2;
+    TCampaignGame& game = link->Semi.CurrentGame;
+    game = TCampaignGame{};
+    for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
+    return game;
+  }
+
   // A text value of a sub-block of the settings block ("" when missing), or of the settings
   // file the link wrote.
   static std::string valueOf(CBlock* settings, const char* block, const char* key) {

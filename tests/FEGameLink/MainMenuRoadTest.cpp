@@ -144,17 +144,8 @@ TEST_F(MainMenuRoadTest, ADemoGameAfterTheCampaignsEndLeavesThePlayersSaveAsItWa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rolling ? "rolling demo" : "playable demo");
     // The player's campaign VALE in save 0, saved through the worker, its last mission won.
-    const std::u16string name = u"VALE";
-    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
-    link->SaveTargetPort = DISK_PORT;
-    link->SaveTargetSlot = 0;
-    link->SaveTargetNumber = 0;
-    link->SaveRequestOff = false;
-    link->Semi.TotalMissions = 2;
-    TCampaignGame& game = link->Semi.CurrentGame;
-    game = TCampaignGame{};
+    TCampaignGame& game = aimCampaignVALEAtSlot0();
     game.TotalMissionsCompleted = game.NextMission = 1;
-    for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
     game.BestTime[1] = 95;
     advanceCampaign();
     game.GameCompleted = 1;

@@ -118,17 +118,8 @@ TEST_F(SaveErrorRoadTest, AFailedAutosaveSaysWhyAndReturnOrEscapeOpensTheSlotLis
     std::filesystem::remove_all(slot);
     c.prepare();
     // The campaign VALE, saved in slot 0, has won its first mission.
-    const std::u16string name = u"VALE";
-    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
-    link->SaveTargetPort = DISK_PORT;
-    link->SaveTargetSlot = 0;
-    link->SaveTargetNumber = 0;
-    link->SaveRequestOff = false;
+    aimCampaignVALEAtSlot0();
     link->SaveToSlotMode = 0;
-    link->Semi.TotalMissions = 2;
-    TCampaignGame& game = link->Semi.CurrentGame;
-    game = TCampaignGame{};
-    for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
     advanceCampaign();
     ASSERT_TRUE(link->SaveRequest);
     ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
@@ -166,16 +157,7 @@ TEST_F(SaveErrorRoadTest, AFailedAutosaveSaysWhyAndReturnOrEscapeOpensTheSlotLis
 // the campaign into it.
 TEST_F(SaveErrorRoadTest, AfterAFailedAutosaveReturnOnTheListSavesIntoTheFreeSlot) {
   std::filesystem::create_directories(dir.path() + "/data/savedgames/0");
-  const std::u16string name = u"VALE";
-  std::copy(name.begin(), name.end() + 1, link->SaveGameName);
-  link->SaveTargetPort = DISK_PORT;
-  link->SaveTargetSlot = 0;
-  link->SaveTargetNumber = 0;
-  link->SaveRequestOff = false;
-  link->Semi.TotalMissions = 2;
-  TCampaignGame& game = link->Semi.CurrentGame;
-  game = TCampaignGame{};
-  for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
+  aimCampaignVALEAtSlot0();
   advanceCampaign();
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
   ASSERT_TRUE(runUntilDialogue(7)) << link->SaveDialogueState;
