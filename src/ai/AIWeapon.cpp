@@ -171,6 +171,18 @@ std::int32_t chooseElement(const TSensedObject* pTgt, const CAIWeapon* pAIWeapon
   return fallback;
 }
 
+bool elementReaches(const TSensedObject* pTgt, std::int32_t weaponIdx, const CAIWeapon* pWeaponDesc) {
+  const Weapon* w = weaponOf(pWeaponDesc, nullptr);
+  if (!pTgt || !w || weaponIdx < 0 || weaponIdx >= MAX_WEAPON_ELEMENTS || !w->getElement(weaponIdx)) return false;
+  float minRange = 0.0f, maxRange = 0.0f;
+  w->getElementMinRange(&minRange, weaponIdx);
+  w->getElementMaxRange(&maxRange, weaponIdx);
+  const float mn = static_cast<float>(static_cast<std::int32_t>(minRange));
+  const float mx = static_cast<float>(static_cast<std::int32_t>(maxRange));
+  const float g = static_cast<float>(pTgt->d_gapSq);
+  return mn * mn <= g && g <= mx * mx;
+}
+
 bool isElementReady(std::int32_t weaponIdx, const CAIWeapon* pWeaponDesc) {
   ASSERT_TEXT(weaponIdx < MAX_WEAPON_ELEMENTS, "weaponIdx<MAX_WEAPON_ELEMENTS");
   ASSERT_TEXT(pWeaponDesc && pWeaponDesc->d_pW, "pWeaponDesc");

@@ -52,6 +52,9 @@ bool isAirTarget(CGameObject* target);
 // Whether element weaponIdx can fire now (an element out of ammunition cannot unless the
 // weapon is AI-driven).
 bool isElementReady(std::int32_t weaponIdx, const CAIWeapon* pWeaponDesc);
+// Whether the target lies within the element's band of ranges (whole units, as chooseElement
+// measures it): chooseElement answers an element out of reach as well, the nearest miss.
+bool elementReaches(const TSensedObject* pTgt, std::int32_t weaponIdx, const CAIWeapon* pWeaponDesc);
 // A callback that decides whether a blocking object may be fired through (false: fire).
 using FireLineCallback = bool (*)(CGameObject* blocker, void* argument);
 // True when the senses find the line to the entry clear, or when the callback lets the

@@ -299,7 +299,12 @@ bool CWeaponsFireState::test(CFStateData*) {
   const std::int32_t element = chooseElement(ws->d_pClosestEnemy, a->d_pWeapon, false, body(), nullptr);
   if (element == AI_WEAPON_NO_ELEMENT) return false;
   if (onPath() && offPath() && !holding()) return false;
-  if (onPath() && !holding() && a->d_pWeapon && a->d_pWeapon->d_pW &&
+  // A unit at a post of its own (no route) keeps it: an enemy beyond its reach is no fight to
+  // drive off for, and one behind the hill it stands on none to start. Started on either, it
+  // left its post, or gave the attack up at its aim check and started again, in and out of
+  // this state for good without a shot.
+  if (!onPath() && !elementReaches(ws->d_pClosestEnemy, element, a->d_pWeapon)) return false;
+  if (!holding() && a->d_pWeapon && a->d_pWeapon->d_pW &&
       a->d_pWeapon->d_pW->elementChecksLineOfSight(element) &&
       !d_pBrain->getSenses()->isLineClear(ws->d_pClosestEnemy, false, nullptr))
     return false;
